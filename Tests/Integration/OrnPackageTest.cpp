@@ -246,12 +246,30 @@ TEST_F(OrnPackageTest, EncryptedKeyIsRefused) {
                                            ": expected a private key, PEM, not encrypted");
 }
 
-TEST_F(OrnPackageTest, KeyInsideOfTheAppIsRefused) {
+TEST_F(OrnPackageTest, PrivateKeyInsideOfTheAppIsRefused) {
     MakeKeys();
-    filesystem::rename(Path("developer.key"), Path("app/developer.key"));
-    EXPECT_EQ(Error(1, {"sign", App(), "--key", Path("app/developer.key"), "--certificate", Path("developer.crt"),
-                        "--ca", Path("ca.crt")}),
-              "ornpackage: the key " + Path("app/developer.key") + " lies in the app directory");
+    const std::string key = ReadFile(Path("developer.key"));
+    const std::string damaged = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END KEY-----\n";
+    for (const std::string& content : {key, ToPem(TestSupport::MakeEcKey(), "secret"),
+                                       "My key:\n" + ReadFile(Path("developer.crt")) + damaged + key}) {
+        WriteFile(Path("app/data/notes.txt"), content);
+        EXPECT_EQ(Error(1, SignCommand()),
+                  "ornpackage: data/notes.txt holds a private key: it must not travel with the app");
+        EXPECT_FALSE(filesystem::exists(Path("app/appfiles.xml")));
+    }
+    filesystem::remove(Path("app/data/notes.txt"));
+    filesystem::rename(Path("developer.key"), Path("app/sdk.crt"));
+    EXPECT_EQ(Error(1, {"sign", App(), "--key", Path("app/sdk.crt"), "--certificate", Path("developer.crt"), "--ca",
+                        Path("ca.crt")}),
+              "ornpackage: sdk.crt holds a private key: it must not travel with the app");
+    EXPECT_EQ(ReadFile(Path("app/sdk.crt")), key);
+}
+
+TEST_F(OrnPackageTest, WhatOnlySpeaksOfKeysIsNone) {
+    MakeKeys();
+    WriteFile(Path("app/data/ca.crt"), ReadFile(Path("ca.crt")));
+    WriteFile(Path("app/data/notes.txt"), "-----BEGIN PRIVATE KEY-----\nis how one begins\n");
+    Output(SignCommand());
 }
 
 TEST_F(OrnPackageTest, WhatNoPackageMayHoldIsRefused) {
