@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
+#include <boost/thread/thread_only.hpp>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -270,6 +273,56 @@ TEST_F(OrnPackageTest, WhatOnlySpeaksOfKeysIsNone) {
     WriteFile(Path("app/data/ca.crt"), ReadFile(Path("ca.crt")));
     WriteFile(Path("app/data/notes.txt"), "-----BEGIN PRIVATE KEY-----\nis how one begins\n");
     Output(SignCommand());
+}
+
+/// Changes a file as long as it lives.
+class Changer {
+public:
+    explicit Changer(const std::string& file)
+        : thread_([this, file] {
+              std::ofstream stream(file);
+              for (std::uint64_t count = 0; isOn_; ++count) {
+                  stream.seekp(0);
+                  stream << count << std::flush;
+              }
+          }) {}
+    ~Changer() {
+        isOn_ = false;
+        thread_.join();
+    }
+    Changer(const Changer&) = delete;
+    Changer& operator=(const Changer&) = delete;
+
+private:
+    std::atomic<bool> isOn_{true};
+    boost::thread thread_;
+};
+
+TEST_F(OrnPackageTest, PackageThatChangesWhileItIsSignedIsLeftAsItWas) {
+    MakeKeys();
+    const Words files{"app/appfiles.xml", "app/appfiles.xml.SHA256.sig", "app/sdk.crt"};
+    const Words told{"The SHA256 sum does not match: " + Path("app/MyApp.dll"),
+                     "ornpackage: the package was changed while it was signed"};
+    {
+        const Changer changer(Path("app/MyApp.dll"));
+        EXPECT_EQ(Errors(1, SignCommand()), told);
+    }
+    for (const std::string& file : files) {
+        EXPECT_FALSE(filesystem::exists(Path(file))) << file;
+    }
+
+    Output(SignCommand());
+    Words before;
+    for (const std::string& file : files) {
+        before.push_back(ReadFile(Path(file)));
+    }
+    {
+        const Changer changer(Path("app/MyApp.dll"));
+        EXPECT_EQ(Errors(1, SignCommand()), told);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(ReadFile(Path(files[i])), before[i]) << files[i];
+    }
 }
 
 TEST_F(OrnPackageTest, WhatNoPackageMayHoldIsRefused) {
