@@ -1,94 +1,25 @@
-#include <gmock/gmock.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <boost/filesystem/operations.hpp>
+#include <atomic>
+#include <boost/thread/thread_only.hpp>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "AppPackage.h"
-#include "ChildProcess.h"
+#include "OrnPackageFixture.h"
 #include "VerifyAppPackage.h"
 
 namespace {
 
-namespace filesystem = boost::filesystem;
+using namespace OrnPackage;
 using testing::AllOf;
-using testing::ElementsAre;
 using testing::HasSubstr;
-using testing::IsEmpty;
-using testing::SizeIs;
 using testing::StartsWith;
-using TestSupport::ChildProcess;
-using TestSupport::ExitStatus;
-using TestSupport::ReadFile;
 using TestSupport::ToPem;
-using TestSupport::WriteFile;
-using Words = std::vector<std::string>;
-
-/// An RSA key takes long under an emulator.
-constexpr ChildProcess::Milliseconds RunLimit{100000};
-
-/// The program in a temporary folder, with an app that is not signed yet.
-class OrnPackageTest : public testing::Test {
-protected:
-    struct Outcome {
-        ExitStatus status;
-        Words output;
-        Words error;
-    };
-
-    OrnPackageTest() {
-        filesystem::create_directories(folder_ / "app/data");
-        WriteFile(folder_ / "app/MyApp.dll", "the app");
-        WriteFile(folder_ / "app/data/texts & more.txt", "texts");
-    }
-    ~OrnPackageTest() override {
-        boost::system::error_code ignored;
-        filesystem::remove_all(folder_, ignored);
-    }
-
-    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-    std::string App() const { return Path("app"); }
-
-    static Outcome Run(const Words& arguments) {
-        ChildProcess program(ORN_PACKAGE_PROGRAM, arguments);
-        const auto status = program.WaitForExit(RunLimit);
-        return {status.value_or(ExitStatus()), program.GetOutputLines(), program.GetErrorLines()};
-    }
-    /// The output of a call that must succeed.
-    static Words Output(const Words& arguments) {
-        const Outcome outcome = Run(arguments);
-        EXPECT_EQ(outcome.status, ExitStatus::Exited(0));
-        EXPECT_THAT(outcome.error, IsEmpty());
-        return outcome.output;
-    }
-    /// What a call that must fail writes.
-    static Words Errors(int code, const Words& arguments) {
-        const Outcome outcome = Run(arguments);
-        EXPECT_EQ(outcome.status, ExitStatus::Exited(code));
-        EXPECT_THAT(outcome.output, IsEmpty());
-        return outcome.error;
-    }
-    static std::string Error(int code, const Words& arguments) {
-        const Words errors = Errors(code, arguments);
-        EXPECT_THAT(errors, SizeIs(1));
-        return errors.empty() ? "" : errors.back();
-    }
-
-    void MakeKeys(const std::string& type = "ecdsa") const { Output({"keygen", folder_.string(), "--type", type}); }
-    Words SignCommand() const {
-        return {"sign", App(),         "--key", Path("developer.key"), "--certificate", Path("developer.crt"),
-                "--ca", Path("ca.crt")};
-    }
-    Words VerifyCommand() const { return {"verify", App(), "--ca", Path("ca.crt")}; }
-
-    const filesystem::path folder_ =
-        filesystem::temp_directory_path() / filesystem::unique_path("orn-tool-%%%%-%%%%-%%%%");
-};
 
 TEST_F(OrnPackageTest, MakesKeysAndASignedPackage) {
     EXPECT_THAT(Output({"keygen", folder_.string(), "--type", "ecdsa"}),
@@ -248,12 +179,82 @@ TEST_F(OrnPackageTest, EncryptedKeyIsRefused) {
                                            ": expected a private key, PEM, not encrypted");
 }
 
-TEST_F(OrnPackageTest, KeyInsideOfTheAppIsRefused) {
+TEST_F(OrnPackageTest, PrivateKeyInsideOfTheAppIsRefused) {
     MakeKeys();
-    filesystem::rename(Path("developer.key"), Path("app/developer.key"));
-    EXPECT_EQ(Error(1, {"sign", App(), "--key", Path("app/developer.key"), "--certificate", Path("developer.crt"),
-                        "--ca", Path("ca.crt")}),
-              "ornpackage: the key " + Path("app/developer.key") + " lies in the app directory");
+    const std::string key = ReadFile(Path("developer.key"));
+    const std::string damaged = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END KEY-----\n";
+    for (const std::string& content : {key, ToPem(TestSupport::MakeEcKey(), "secret"),
+                                       "My key:\n" + ReadFile(Path("developer.crt")) + damaged + key}) {
+        WriteFile(Path("app/data/notes.txt"), content);
+        EXPECT_EQ(Error(1, SignCommand()),
+                  "ornpackage: data/notes.txt holds a private key: it must not travel with the app");
+        EXPECT_FALSE(filesystem::exists(Path("app/appfiles.xml")));
+    }
+    filesystem::remove(Path("app/data/notes.txt"));
+    filesystem::rename(Path("developer.key"), Path("app/sdk.crt"));
+    EXPECT_EQ(Error(1, {"sign", App(), "--key", Path("app/sdk.crt"), "--certificate", Path("developer.crt"), "--ca",
+                        Path("ca.crt")}),
+              "ornpackage: sdk.crt holds a private key: it must not travel with the app");
+    EXPECT_EQ(ReadFile(Path("app/sdk.crt")), key);
+}
+
+TEST_F(OrnPackageTest, WhatOnlySpeaksOfKeysIsNone) {
+    MakeKeys();
+    WriteFile(Path("app/data/ca.crt"), ReadFile(Path("ca.crt")));
+    WriteFile(Path("app/data/notes.txt"), "-----BEGIN PRIVATE KEY-----\nis how one begins\n");
+    Output(SignCommand());
+}
+
+/// Changes a file as long as it lives.
+class Changer {
+public:
+    explicit Changer(const std::string& file)
+        : thread_([this, file] {
+              std::ofstream stream(file);
+              for (std::uint64_t count = 0; isOn_; ++count) {
+                  stream.seekp(0);
+                  stream << count << std::flush;
+              }
+          }) {}
+    ~Changer() {
+        isOn_ = false;
+        thread_.join();
+    }
+    Changer(const Changer&) = delete;
+    Changer& operator=(const Changer&) = delete;
+
+private:
+    std::atomic<bool> isOn_{true};
+    boost::thread thread_;
+};
+
+TEST_F(OrnPackageTest, PackageThatChangesWhileItIsSignedIsLeftAsItWas) {
+    MakeKeys();
+    const Words files{"app/appfiles.xml", "app/appfiles.xml.SHA256.sig", "app/sdk.crt"};
+    const Words told{"The SHA256 sum does not match: " + Path("app/MyApp.dll"),
+                     "ornpackage: the package was changed while it was signed"};
+    WriteFile(Path("app/large"), "");
+    filesystem::resize_file(Path("app/large"), std::uintmax_t{64} << 20);  // takes its time between the two looks
+    {
+        const Changer changer(Path("app/MyApp.dll"));
+        EXPECT_EQ(Errors(1, SignCommand()), told);
+    }
+    for (const std::string& file : files) {
+        EXPECT_FALSE(filesystem::exists(Path(file))) << file;
+    }
+
+    Output(SignCommand());
+    Words before;
+    for (const std::string& file : files) {
+        before.push_back(ReadFile(Path(file)));
+    }
+    {
+        const Changer changer(Path("app/MyApp.dll"));
+        EXPECT_EQ(Errors(1, SignCommand()), told);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(ReadFile(Path(files[i])), before[i]) << files[i];
+    }
 }
 
 TEST_F(OrnPackageTest, WhatNoPackageMayHoldIsRefused) {
@@ -276,32 +277,51 @@ TEST_F(OrnPackageTest, WhatNoPackageMayHoldIsRefused) {
 }
 
 TEST_F(OrnPackageTest, MissingFilesAreReported) {
+    MakeKeys();
+    filesystem::remove(Path("developer.key"));
     EXPECT_EQ(Error(3, SignCommand()), "ornpackage: cannot open key file " + Path("developer.key"));
     EXPECT_EQ(Error(3, {"sign", Path("none")}), "ornpackage: " + Path("none") + " is no directory");
     EXPECT_EQ(Error(3, {"keygen", Path("app/MyApp.dll")}).rfind("ornpackage: cannot make " + Path("app/MyApp.dll"), 0),
               0U);
 }
 
+TEST_F(OrnPackageTest, MissingCaCertificateIsAskedFor) {
+    const std::string told = "ornpackage: there is no " + Path("ca.crt") + ": --ca names the certificate of the CA";
+    EXPECT_EQ(Error(3, SignCommand()), told);
+    EXPECT_EQ(Error(3, VerifyCommand()), told);
+    EXPECT_EQ(Error(3, {"install", App(), "--ca", Path("ca.crt"), "--root", folder_.string()}), told);
+}
+
+TEST_F(OrnPackageTest, FolderThatCannotBeEnteredIsNamed) {
+    MakeKeys();
+    filesystem::create_symlink("loop", Path("loop"));
+    Words command = SignCommand();
+    command[1] = Path("loop/app");
+    EXPECT_EQ(Error(3, command),
+              "ornpackage: cannot look at " + Path("loop/app") + ": Too many levels of symbolic links");
+}
+
 TEST_F(OrnPackageTest, BadCommandLinesAreOneLineAndCodeTwo) {
     const auto error = [](const Words& arguments) { return Error(2, arguments); };
-    EXPECT_EQ(error({}), "ornpackage: expected a command: keygen, sign, verify or show; see --help");
+    EXPECT_EQ(error({}), "ornpackage: expected a command: keygen, sign, verify, install or show; see --help");
     EXPECT_EQ(error({"pack"}),
-              "ornpackage: unknown command \"pack\": expected keygen, sign, verify or show; see --help");
+              "ornpackage: unknown command \"pack\": expected keygen, sign, verify, install or show; see --help");
     EXPECT_EQ(error({"sign"}), "ornpackage: expected sign DIR; see --help");
     EXPECT_EQ(error({"verify", "a", "b"}), "ornpackage: expected verify DIR; see --help");
     EXPECT_EQ(error({"keygen", "a", "b"}), "ornpackage: expected keygen [DIR]; see --help");
     EXPECT_EQ(error({"keygen", "--type", "dsa"}), "ornpackage: --type dsa: expected rsa or ecdsa; see --help");
     EXPECT_EQ(error({"show", "a", "--ca", "b"}), "ornpackage: --ca does not go with this command; see --help");
+    EXPECT_EQ(error({"verify", "a", "--root", "b"}), "ornpackage: --root does not go with this command; see --help");
     EXPECT_EQ(error({"verify", "a", "--key", "b"}), "ornpackage: --key does not go with this command; see --help");
-    EXPECT_EQ(error({"verify", "a", "--ca", ""}), "ornpackage: --ca: expected a file; see --help");
+    EXPECT_EQ(error({"verify", "a", "--ca", ""}), "ornpackage: --ca: expected a path; see --help");
     EXPECT_THAT(error({"--unknown"}), HasSubstr("--unknown"));
 }
 
 TEST_F(OrnPackageTest, HelpNamesEveryCommandAndExitCode) {
     const Words lines = Output({"--help"});
     for (const char* const part :
-         {"ornpackage keygen", "ornpackage sign", "ornpackage verify", "ornpackage show", "  0  done",
-          "  1  the package is corrupt", "  2  the command line", "  3  an unexpected"}) {
+         {"ornpackage keygen", "ornpackage sign", "ornpackage verify", "ornpackage install", "ornpackage show",
+          "  0  done", "  1  the package is corrupt", "  2  the command line", "  3  an unexpected"}) {
         EXPECT_THAT(lines, testing::Contains(HasSubstr(part)));
     }
 }
