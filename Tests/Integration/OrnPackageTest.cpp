@@ -214,10 +214,30 @@ TEST_F(OrnPackageTest, PrivateKeyInsideOfTheAppIsRefused) {
     EXPECT_EQ(ReadFile(Path("app/sdk.crt")), key);
 }
 
+TEST_F(OrnPackageTest, PrivateKeyIsFoundAnywhereInAFile) {
+    MakeKeys();
+    const std::string key = ReadFile(Path("developer.key"));
+    const std::string spoken = "-----BEGIN PRIVATE KEY-----\nis how one begins\n";
+    constexpr std::size_t Chunk = std::size_t{256} << 10;
+    for (const std::string& content :
+         {std::string(300000, '\0') + key, std::string(Chunk - 100, 'a') + "\n" + key + std::string(Chunk, 'b'),
+          std::string(2 * Chunk - 100, '\n') + key, spoken + std::string(100000, 'a') + key,
+          spoken + spoken + "\xEF\xBB\xBF" + key}) {
+        WriteFile(Path("app/data/texts & more.txt"), content);
+        EXPECT_EQ(Error(1, SignCommand()),
+                  "ornpackage: data/texts & more.txt holds a private key: it must not travel with the app");
+    }
+}
+
 TEST_F(OrnPackageTest, WhatOnlySpeaksOfKeysIsNone) {
     MakeKeys();
     WriteFile(Path("app/data/ca.crt"), ReadFile(Path("ca.crt")));
     WriteFile(Path("app/data/notes.txt"), "-----BEGIN PRIVATE KEY-----\nis how one begins\n");
+    std::string words;
+    while (words.size() < std::size_t{1} << 20) {
+        words += "PRIVATE KEY-----\n-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----\n";
+    }
+    WriteFile(Path("app/data/large.txt"), words);
     Output(SignCommand());
 }
 
