@@ -1,4 +1,3 @@
-#include <poll.h>
 #include <pty.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -6,14 +5,13 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "FileWatch.h"
 #include "OrnPackageFixture.h"
 #include "VerifyAppPackage.h"
 
@@ -216,41 +214,32 @@ TEST_F(OrnPackageTest, PrivateKeyInsideOfTheAppIsRefused) {
     EXPECT_EQ(ReadFile(Path("app/sdk.crt")), key);
 }
 
+TEST_F(OrnPackageTest, PrivateKeyIsFoundAnywhereInAFile) {
+    MakeKeys();
+    const std::string key = ReadFile(Path("developer.key"));
+    const std::string spoken = "-----BEGIN PRIVATE KEY-----\nis how one begins\n";
+    constexpr std::size_t Chunk = std::size_t{256} << 10;
+    for (const std::string& content :
+         {std::string(300000, '\0') + key, std::string(Chunk - 100, 'a') + "\n" + key + std::string(Chunk, 'b'),
+          std::string(2 * Chunk - 100, '\n') + key, spoken + std::string(100000, 'a') + key,
+          spoken + spoken + "\xEF\xBB\xBF" + key}) {
+        WriteFile(Path("app/data/texts & more.txt"), content);
+        EXPECT_EQ(Error(1, SignCommand()),
+                  "ornpackage: data/texts & more.txt holds a private key: it must not travel with the app");
+    }
+}
+
 TEST_F(OrnPackageTest, WhatOnlySpeaksOfKeysIsNone) {
     MakeKeys();
     WriteFile(Path("app/data/ca.crt"), ReadFile(Path("ca.crt")));
     WriteFile(Path("app/data/notes.txt"), "-----BEGIN PRIVATE KEY-----\nis how one begins\n");
+    std::string words;
+    while (words.size() < std::size_t{1} << 20) {
+        words += "PRIVATE KEY-----\n-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----\n";
+    }
+    WriteFile(Path("app/data/large.txt"), words);
     Output(SignCommand());
 }
-
-/// Tells when a file is opened and closed, by inotify(7).
-class FileWatch {
-public:
-    explicit FileWatch(const std::string& file) {
-        if (inotify_add_watch(descriptor_, file.c_str(), IN_OPEN | IN_CLOSE) < 0) {
-            throw std::system_error(errno, std::generic_category(), file);
-        }
-    }
-    ~FileWatch() { close(descriptor_); }
-    FileWatch(const FileWatch&) = delete;
-    FileWatch& operator=(const FileWatch&) = delete;
-
-    /// Waits for an event, `IN_CLOSE_WRITE` for example, and passes over those before it; false when none comes.
-    bool WaitFor(std::uint32_t mask, std::chrono::milliseconds limit = RunLimit) const {
-        pollfd readable{descriptor_, POLLIN, 0};
-        inotify_event event{};  // without a name: what is watched is a file
-        while (poll(&readable, 1, static_cast<int>(limit.count())) > 0 &&
-               read(descriptor_, &event, sizeof(event)) == sizeof(event)) {
-            if ((event.mask & mask) != 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    const int descriptor_ = inotify_init1(IN_CLOEXEC);
-};
 
 class ChangedPackageTest : public OrnPackageTest {
 protected:
