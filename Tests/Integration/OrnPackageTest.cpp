@@ -280,8 +280,9 @@ TEST_F(OrnPackageTest, PrivateKeyInsideOfTheAppIsRefused) {
     MakeKeys();
     const std::string key = ReadFile(Path("developer.key"));
     const std::string damaged = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END KEY-----\n";
-    for (const std::string& content : {key, ToPem(TestSupport::MakeEcKey(), "secret"),
-                                       "My key:\n" + ReadFile(Path("developer.crt")) + damaged + key}) {
+    const Words contents{key, ToPem(TestSupport::MakeEcKey(), "secret"),
+                         "My key:\n" + ReadFile(Path("developer.crt")) + damaged + key};
+    for (const std::string& content : contents) {
         WriteFile(Path("app/data/notes.txt"), content);
         EXPECT_EQ(Error(1, SignCommand()),
                   "ornpackage: data/notes.txt holds a private key: it must not travel with the app");
@@ -300,10 +301,11 @@ TEST_F(OrnPackageTest, PrivateKeyIsFoundAnywhereInAFile) {
     const std::string key = ReadFile(Path("developer.key"));
     const std::string spoken = "-----BEGIN PRIVATE KEY-----\nis how one begins\n";
     constexpr std::size_t Chunk = std::size_t{256} << 10;
-    for (const std::string& content :
-         {std::string(300000, '\0') + key, std::string(Chunk - 100, 'a') + "\n" + key + std::string(Chunk, 'b'),
-          std::string(2 * Chunk - 100, '\n') + key, spoken + std::string(100000, 'a') + key,
-          spoken + spoken + "\xEF\xBB\xBF" + key}) {
+    const Words contents{std::string(300000, '\0') + key,
+                         std::string(Chunk - 100, 'a') + "\n" + key + std::string(Chunk, 'b'),
+                         std::string(2 * Chunk - 100, '\n') + key, spoken + std::string(100000, 'a') + key,
+                         spoken + spoken + "\xEF\xBB\xBF" + key};
+    for (const std::string& content : contents) {
         WriteFile(Path("app/data/texts & more.txt"), content);
         EXPECT_EQ(Error(1, SignCommand()),
                   "ornpackage: data/texts & more.txt holds a private key: it must not travel with the app");
